@@ -1,0 +1,241 @@
+// The history as a team shares it: odd tag names, two importers at once, copying between back
+// ends, and the faults of a database server (read-only role, lost connection, newer schema).
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <set>
+
+#include "core/history_fixture.h"
+#include "core/instrument_text.h"
+#include "core/pg_test_server.h"
+#include "history/history_copy.h"
+#include "history/history_store.h"
+
+namespace tarn {
+namespace {
+
+using testing::At;
+using testing::HistoryTest;
+using testing::NembraTag;
+using testing::PgAdmin;
+
+std::vector<double> Values(const std::vector<HistoryReading>& r) {
+  std::vector<double> v;
+  for (const HistoryReading& x : r) v.push_back(x.value);
+  return v;
+}
+
+// The other back end's fresh location, for copies.
+std::string OtherLocation(const std::string& backend, const testing::TempDir& dir,
+                          const std::string& name) {
+  return backend == "SQLite" ? testing::FreshPgDatabase() : dir.file(name + ".sqlite");
+}
+
+TEST_P(HistoryTest, OddTagNamesSurviveImportAndACopyThereAndBack) {
+  const int64_t t0 = At(2025, 6, 1);
+  // Quotes, a statement separator, backslashes and Windows-1252 bytes (E acute, an undefined
+  // byte) reach the store as written (the reader gives tag names in capitals).
+  const std::string tags[] = {"O'NEIL \"A\"; DROP TABLE PROBE; --", "C:\\X\\\\Y", "CAF\xC9 \x81"};
+  std::string text = "NEMBRA LOGGER\n";
+  for (const std::string& tag : tags) {
+    text += NembraTag(tag, "7;'", false, t0, 3, 60, [](int i) { return 1.5 + i; });
+  }
+  const ImportResult r = ImportText(text);
+  ASSERT_TRUE(r.status.ok) << r.status.message;
+  ASSERT_TRUE(store_->SetLimits(0, {4, 8, 0.4, 0.7}).ok);
+  const auto before = store_->ListProbes(0);
+  ASSERT_EQ(before.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(before[i].key.tag, tags[i]);
+  ASSERT_TRUE(store_->SetLimits(before[1].id, {1, 2, 0.1, 0.2}).ok);
+
+  // Copied to the other back end (twice: the second adds nothing) and back to a fresh one here.
+  const std::string there = OtherLocation(GetParam().name, dir_, "there");
+  std::string error;
+  auto other = OpenHistory(there, &error);
+  ASSERT_NE(other, nullptr) << error;
+  HistoryCopyReport report;
+  ASSERT_TRUE(CopyHistory(*store_, *other, &report).ok);
+  EXPECT_EQ(report.result.added, 9);
+  ASSERT_TRUE(CopyHistory(*store_, *other, &report).ok);
+  EXPECT_EQ(report.result.added, 0);
+  EXPECT_EQ(report.result.duplicates, 9);
+  auto home =
+      OpenHistory(GetParam().location(dir_) + (GetParam().name == "SQLite" ? "2" : ""), &error);
+  ASSERT_NE(home, nullptr) << error;
+  ASSERT_TRUE(CopyHistory(*other, *home, &report).ok);
+  const auto after = home->ListProbes(0);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(after[i].key.tag, before[i].key.tag);
+    EXPECT_EQ(after[i].key.serial, "7;'");
+    EXPECT_EQ(after[i].count, 3);
+    EXPECT_EQ(after[i].header.part_no, before[i].header.part_no);
+    EXPECT_EQ(after[i].own_limits, i == 1);
+    EXPECT_EQ(after[i].limits.rate_alarm, i == 1 ? 2 : 8);
+    EXPECT_EQ(Values(home->ReadRange(after[i].id, INT64_MIN, INT64_MAX)),
+              (std::vector<double>{1.5, 2.5, 3.5}));
+  }
+}
+
+TEST_P(HistoryTest, OverlappingImportsAtOnceAddEachReadingOnceAndReadersSeeWholeFiles) {
+  const int64_t t0 = At(2025, 7, 1);
+  const int n = 30000;
+  const std::string a = dir_.file("a.nid"), b = dir_.file("b.nid");
+  testing::WriteAll(a, NembraTag("P", "1", false, t0, n, 60, [](int i) { return i * 0.5; }));
+  testing::WriteAll(b, NembraTag("P", "1", false, t0 + 60 * (n / 2), n, 60,
+                                 [](int i) { return (i + n / 2) * 0.5; }));
+  store_.reset();
+  pid_t children[2];
+  int pipes[2][2];
+  const std::string files[2] = {a, b};
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(pipe(pipes[k]), 0);
+    children[k] = fork();
+    ASSERT_GE(children[k], 0);
+    if (children[k] == 0) {
+      std::string error;
+      auto mine = OpenHistory(location_, &error);
+      const ImportResult r = mine ? mine->Import(files[k], ImportControl{}) : ImportResult{};
+      const int64_t counts[2] = {r.added, r.duplicates};
+      (void)!write(pipes[k][1], counts, sizeof counts);
+      _exit(mine && r.status.ok ? 0 : 1);
+    }
+    close(pipes[k][1]);
+  }
+  // Meanwhile a reader sees none, one or both files, never a part of one.
+  store_ = Reopen();
+  const std::set<int64_t> whole = {0, n, n + n / 2};
+  for (int i = 0; i < 200; ++i) {
+    const auto probes = store_->ListProbes(0);
+    const int64_t count = probes.empty() ? 0 : probes[0].count;
+    EXPECT_TRUE(whole.count(count)) << count;
+    if (count == n + n / 2) break;
+    usleep(2000);
+  }
+  int64_t added = 0, duplicates = 0;
+  for (int k = 0; k < 2; ++k) {
+    int status = 0;
+    ASSERT_EQ(waitpid(children[k], &status, 0), children[k]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    int64_t counts[2] = {0, 0};
+    EXPECT_EQ(read(pipes[k][0], counts, sizeof counts), static_cast<ssize_t>(sizeof counts));
+    close(pipes[k][0]);
+    added += counts[0];
+    duplicates += counts[1];
+  }
+  EXPECT_EQ(added, n + n / 2);
+  EXPECT_EQ(duplicates, n / 2);
+  const auto probes = store_->ListProbes(0);
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_EQ(probes[0].count, n + n / 2);
+  EXPECT_EQ(store_->ReadRange(probes[0].id, INT64_MIN, INT64_MAX).size(),
+            static_cast<std::size_t>(n + n / 2));
+}
+
+TARN_HISTORY_BACKENDS(HistoryTest);
+
+// A history on the test server with one small file imported, and a file to import next.
+class ServerHistory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    uri_ = testing::FreshPgDatabase();
+    std::string error;
+    store_ = OpenHistory(uri_, &error);
+    ASSERT_NE(store_, nullptr) << error;
+    ASSERT_TRUE(Import(NembraTag("T1", "1", false, At(2025, 1, 1), 5, 60, Ramp)).status.ok);
+  }
+  static double Ramp(int i) { return i * 0.25; }
+  ImportResult Import(const std::string& text) {
+    const std::string path = dir_.file("f" + std::to_string(++files_) + ".nid");
+    testing::WriteAll(path, text);
+    return store_->Import(path, ImportControl{});
+  }
+  // The same database as another role.
+  std::string AsUser(const std::string& user) const {
+    std::string uri = uri_;
+    return uri.replace(uri.find("user=postgres"), 13, "user=" + user);
+  }
+
+  testing::TempDir dir_;
+  std::string uri_;
+  std::unique_ptr<HistoryStore> store_;
+  int files_ = 0;
+};
+
+TEST_F(ServerHistory, ReadOnlyRoleListsAndReadsButRefusesChanges) {
+  PgAdmin("CREATE ROLE tarn_reader LOGIN");  // may exist from another test of this run
+  ASSERT_EQ(PgAdmin("GRANT USAGE ON SCHEMA tarn TO tarn_reader;"
+                    "GRANT SELECT ON ALL TABLES IN SCHEMA tarn TO tarn_reader",
+                    uri_),
+            "");
+  std::string error;
+  auto reader = OpenHistory(AsUser("tarn_reader"), &error);
+  ASSERT_NE(reader, nullptr) << error;
+  EXPECT_TRUE(reader->ReadOnly());
+  const auto probes = reader->ListProbes(30);
+  ASSERT_EQ(probes.size(), 1u) << reader->LastError().message;
+  EXPECT_EQ(reader->ReadRange(probes[0].id, INT64_MIN, INT64_MAX).size(), 5u);
+  EXPECT_FALSE(
+      reader->ReadDecimated(probes[0].id, probes[0].first_time, probes[0].last_time, 100).empty());
+  const std::string path = dir_.file("next.nid");
+  testing::WriteAll(path, NembraTag("T2", "1", false, At(2025, 2, 1), 3, 60, Ramp));
+  const ImportResult r = reader->Import(path, ImportControl{});
+  EXPECT_FALSE(r.status.ok);
+  EXPECT_NE(r.status.message.find("read-only history"), std::string::npos) << r.status.message;
+  EXPECT_NE(reader->SetLimits(0, HistoryLimits{}).message.find("read-only history"),
+            std::string::npos);
+  EXPECT_EQ(store_->ListProbes(0).size(), 1u);
+}
+
+TEST_F(ServerHistory, ServerFaultsGiveClearMessagesAndChangeNothing) {
+  std::string error;
+  EXPECT_EQ(OpenHistory("postgresql:///tarn?host=" + dir_.file("nothing-here"), &error), nullptr);
+  EXPECT_NE(error.find("Cannot reach the history server"), std::string::npos) << error;
+  EXPECT_EQ(OpenHistory("postgresql://someone:secret@localhost/tarn", &error), nullptr);
+  EXPECT_NE(error.find("must not hold a password"), std::string::npos) << error;
+
+  // The connection dies in the middle of an import: nothing of the file stays, and the same
+  // store imports it on the next try.
+  const std::string big = NembraTag("T2", "1", false, At(2025, 3, 1), 300000, 1, Ramp);
+  const std::string path = dir_.file("big.nid");
+  testing::WriteAll(path, big);
+  ImportControl kill;
+  bool killed = false;
+  kill.progress = [&](int64_t) {
+    if (killed) return;
+    killed = true;
+    EXPECT_EQ(PgAdmin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname ="
+                      " current_database() AND pid <> pg_backend_pid()",
+                      uri_),
+              "");
+  };
+  ImportResult r = store_->Import(path, kill);
+  ASSERT_TRUE(killed);
+  EXPECT_FALSE(r.status.ok);
+  EXPECT_NE(r.status.message.find("connection"), std::string::npos) << r.status.message;
+  auto probes = store_->ListProbes(0);
+  ASSERT_EQ(probes.size(), 1u) << store_->LastError().message;
+  EXPECT_EQ(probes[0].count, 5);
+  r = store_->Import(path, ImportControl{});
+  ASSERT_TRUE(r.status.ok) << r.status.message;
+  EXPECT_EQ(r.added, 300000);
+
+  // A newer Tarn's tables are refused and left as they are.
+  ASSERT_EQ(PgAdmin("UPDATE tarn.schema_info SET version = 99", uri_), "");
+  store_.reset();
+  EXPECT_EQ(OpenHistory(uri_, &error), nullptr);
+  EXPECT_NE(error.find("newer version of Tarn (schema 99"), std::string::npos) << error;
+  PGconn* c = PQconnectdb(uri_.c_str());
+  PGresult* v = PQexec(c, "SELECT version FROM tarn.schema_info");
+  EXPECT_STREQ(PQgetvalue(v, 0, 0), "99");
+  PQclear(v);
+  PQfinish(c);
+}
+
+}  // namespace
+}  // namespace tarn
