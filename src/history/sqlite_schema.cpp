@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/sqlite_schema.h"
 
 #include "history/sqlite_statements.h"

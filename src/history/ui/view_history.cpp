@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/ui/view_history.h"
 
 #include <QBuffer>
